@@ -1,0 +1,64 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tessel {
+
+// Default name of the services' server and of the service clients' host.
+inline constexpr const char* kDefaultServerName = "services.tessel.net";
+
+struct tscanreason {
+    std::string name; // empty = free entry
+    std::string reason;
+};
+
+// Every setting read from tesselsv.ini / tesselsv.cfg, plus the values derived
+// from them. Field names are the configuration keys in lower case.
+struct tconfig {
+    std::array<std::string, 101> soplist;
+    std::string connectaddr = "127.0.0.1";
+    std::string connectport = "6667";
+    std::string connectpass = "kqzv";
+    std::string servername = kDefaultServerName;
+    std::string servergcos = "tessel ircd services";
+    int32_t serverid = 0;
+    std::string servhost = kDefaultServerName;
+    std::string servuserid = "service";
+    std::string nicknick = "NickServ";
+    std::string nickgcos = "/msg NickServ help";
+    std::string channick = "ChanServ";
+    std::string changcos = "/msg ChanServ help";
+    std::string memonick = "MemoServ";
+    std::string memogcos = "/msg MemoServ help";
+    std::string opernick = "OperServ";
+    std::string opergcos = "IRC Operator service";
+    bool usekill = false;
+    bool settime = false;
+    int32_t umode = 1;
+    bool scanner = false;          // kept across re-reads
+    int32_t scangduration = 0;     // kept across re-reads
+    int32_t nickexpire = 30;
+    int32_t chanexpire = 30;
+    int32_t maxchanperuser = 2;
+    int32_t clonewarn = 0;
+    int32_t clonekill = 0;
+    std::string logfile;
+    int32_t logmask = 0;
+    std::string autogreet;
+    bool hiddenhost = true;
+    bool cryptpass = true;
+    std::string msgcommand = "O"; // "P" or "O" after normalisation
+    bool allownickreg = true;
+    bool allowchanreg = true;
+    bool safeidentify = true;
+    std::string operchannel = "#OperServ";
+    std::array<tscanreason, 10> scanreasons;
+
+    // Derived: own server number (SERVERID & 4095) and its two-character form.
+    int32_t servernumber = 0;
+    std::string servernumeric;
+};
+
+} // namespace tessel
