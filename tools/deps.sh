@@ -12,7 +12,7 @@ what=${1:-test}
 pkgs=(cmake ninja-build g++ make libsodium-dev libgtest-dev libgmock-dev)
 case "$what" in
   build) ;;
-  test|run) pkgs+=(gcc libc6-dev ircd-ircu python3 python3-irc python3-pytest util-linux) ;;
+  test|run) pkgs+=(gcc libc6-dev ircd-ircu python3 python3-irc python3-pytest python3-pytest-xdist util-linux) ;;
   *) echo "usage: $0 [build|test|run]" >&2; exit 2 ;;
 esac
 

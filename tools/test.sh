@@ -18,5 +18,5 @@ status=0
 # their teardown fails a test whose daemon reported a finding or did not exit
 # cleanly.
 TESSELSV_BINARY="$PWD/build-asan/tesselsv" \
-    /usr/bin/python3 -m pytest -q -p no:cacheprovider tests/e2e || status=1
+    /usr/bin/python3 -m pytest -q -p no:cacheprovider -n 4 tests/e2e || status=1
 exit $status

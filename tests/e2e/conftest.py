@@ -188,6 +188,17 @@ def start_services(hub, request, _clients):
         pytest.fail("\n".join(unwell), pytrace=False)
 
 
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "lengthy: waits a minute or more on the hub's or the daemon's own timers")
+
+
+def pytest_collection_modifyitems(config, items):
+    # The scenarios that wait on real timers start first, so that with
+    # several workers (pytest -n) the short ones run beside them.
+    items.sort(key=lambda item: item.get_closest_marker("lengthy") is None)
+
+
 @pytest.hookimpl(hookwrapper=True)
 def pytest_runtest_makereport(item, call):
     outcome = yield

@@ -124,6 +124,7 @@ def test_links_as_service_server_and_unlinks_on_sigterm(start_services, oper_cli
     assert not services.read("tesselsv.pid")
 
 
+@pytest.mark.lengthy
 def test_link_survives_the_hubs_ping(hub, oper_client, start_services, tag):
     # The hub pings a silent server after its class ping frequency and drops
     # it when no answer comes; the daemon has nothing else to say meanwhile,

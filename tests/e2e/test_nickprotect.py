@@ -7,6 +7,8 @@ while the bare-nick form is refused as long as SAFEIDENTIFY is on."""
 import concurrent.futures
 import re
 
+import pytest
+
 import hub as hubmod
 import seed
 from netview import notice_with, wait_linked
@@ -70,6 +72,7 @@ def check_schedule(warnings, last):
     assert 3 * STEP - SLACK <= last.at - seen <= 4 * STEP + SLACK, timeline
 
 
+@pytest.mark.lengthy
 def test_unidentified_holders_are_killed_or_renamed_on_time_and_the_owner_is_not(
         spare_hub, hub, oper_client, irc_client, start_services, tag):
     # Both settings run side by side, one network each: every run takes 60 to
