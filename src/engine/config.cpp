@@ -1,8 +1,10 @@
 // LOADCONF: reading tesselsv.ini (or tesselsv.cfg) into the settings.
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include "engine/logcategories.h"
 #include "engine/tform1.h"
 #include "p10/decimalword.h"
 #include "p10/ircupper.h"
@@ -14,6 +16,28 @@ namespace tessel {
 namespace {
 
 constexpr int32_t kServerNumberMask = 4095;
+
+struct thubtypeentry {
+    thubtype type;
+    std::string_view name; // lower case, as documented
+};
+
+constexpr thubtypeentry hubtypes[] = {
+    {thubtype::ircu, "ircu"},
+    {thubtype::irculastmod, "ircu-lastmod"},
+    {thubtype::nefarious, "nefarious"},
+};
+
+// The family a HUBTYPE value names, in any letter case; false for no family.
+bool parsehubtype(const std::string& text, thubtype& type) {
+    for (const thubtypeentry& e : hubtypes) {
+        if (ircupper(text) == ircupper(e.name)) {
+            type = e.type;
+            return true;
+        }
+    }
+    return false;
+}
 constexpr size_t kScanReasonPrefix = kScanReasonKey.size();
 constexpr size_t kScanReasonNameMax = 200;
 
@@ -134,6 +158,7 @@ constexpr tconfigkey keys[] = {
     {.name = "PASSFAILWINDOW", .number = &tconfig::passfailwindow},
     {.name = "PASSLOCKTIME", .number = &tconfig::passlocktime},
     {.name = "PASSFAILANNOUNCE", .number = &tconfig::passfailannounce},
+    {.name = "HUBTYPE", .text = &tconfig::hubtypetext},
 };
 
 void applysetting(tconfig& cfg, const std::string& key, const std::string& value) {
@@ -155,6 +180,7 @@ void applysetting(tconfig& cfg, const std::string& key, const std::string& value
 std::span<const tconfigkey> configkeys() {
     return keys;
 }
+
 
 void TForm1::LOADCONF() {
     net.serverbynumber.fill(-1);
@@ -199,6 +225,20 @@ void TForm1::LOADCONF() {
     if (!cfg.logfile.empty()) {
         log.logfile = std::fopen(cfg.logfile.c_str(), "a");
         log.logopen = log.logfile != nullptr;
+    }
+
+    // A hub family the services do not know would get lines it may refuse
+    // without anyone noticing, so the fallback is said out loud.
+    cfg.hubtype = thubtype::ircu;
+    if (!parsehubtype(cfg.hubtypetext, cfg.hubtype)) {
+        std::string known;
+        for (const thubtypeentry& e : hubtypes)
+            known += (known.empty() ? "" : ", ") + std::string(e.name);
+        const std::string text = "Warning: unknown HUBTYPE \"" + cfg.hubtypetext +
+                                 "\", using ircu (known: " + known + ")";
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+        LOGWRITE(kLogAdmin, text);
     }
 
     cfg.servernumber = cfg.serverid;

@@ -13,6 +13,12 @@ namespace tessel {
 // Default name of the services' server and of the service clients' host.
 inline constexpr const char* kDefaultServerName = "services.tessel.net";
 
+// The family of the hub the services link to, for the few lines whose form
+// differs between them. ircu: Debian's u2.10.12.10 and earlier (the default).
+// irculastmod: Undernet ircu u2.10.12.11 and later, which refuse a G-line
+// without its last-modified stamp. nefarious: Nefarious 2, built on those.
+enum class thubtype { ircu, irculastmod, nefarious };
+
 struct tscanreason {
     std::string name; // empty = free entry
     std::string reason;
@@ -59,6 +65,7 @@ struct tconfig {
     bool safeidentify = true;
     std::string operchannel = "#OperServ";
     std::array<tscanreason, 10> scanreasons;
+    std::string hubtypetext = "ircu"; // HUBTYPE as written; hubtype is derived from it
 
     // Password storage and the throttle on password attempts.
     tpassform passhash = tpassform::digest;
@@ -74,6 +81,8 @@ struct tconfig {
     // Derived: own server number (SERVERID & 4095) and its two-character form.
     int32_t servernumber = 0;
     std::string servernumeric;
+    // Derived from hubtypetext; an unknown name leaves ircu.
+    thubtype hubtype = thubtype::ircu;
 };
 
 // One key of the configuration file and what it sets.

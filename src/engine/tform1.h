@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/config.h"
@@ -79,6 +80,9 @@ struct toperstate {
     std::array<tjupe, kJupeCapacity> jupes;
     std::array<tseen, kSeenCapacity> seen;
     int32_t seenindex = 0; // ring slot written last
+    // Not saved: the last-modified stamp last sent for each G-line mask (its
+    // network key), kept while that stamp is not in the past.
+    std::unordered_map<std::string, int32_t> glinestamps;
 };
 
 // Outgoing mode queue and mode-parsing flags.
@@ -299,6 +303,7 @@ public:
                   const std::string& setter);
     void SENDGLINE(const std::string& mask, int32_t duration, const std::string& reason);
     void SENDUNGLINE(const std::string& mask); // lifts a G-line on the network
+    int32_t glinestamp(const std::string& mask); // last-modified stamp for the next G-line line
 
     // ---- service bots ----
     void BOTTALK(int bot, int32_t user, bool addressed, const std::string& text);

@@ -18,6 +18,10 @@ namespace {
 constexpr size_t kMaxLineLength = 510;
 // How much of an overlong line is quoted back in the complaint.
 constexpr size_t kQuotedLength = 50;
+// Longest message-tag part ("@", the tags and the blank after them) a peer
+// may put in front of a line: the IRCv3 limit. Newer hubs tag their lines,
+// e.g. "@time=2026-12-10T11:22:26.000Z AKAAI P ...".
+constexpr size_t kMaxTagPart = 8191;
 
 using tokenhandler = void (TForm1::*)(const tlinewords&);
 
@@ -101,6 +105,11 @@ void reportexception(TForm1& form, const char* message) {
     if (form.parseexceptionobserver) form.parseexceptionobserver(message);
 }
 
+void complaintoolong(TForm1& form, const std::string& line) {
+    form.MESEND("WA :received too long message, length " + std::to_string(line.size()) + " [" +
+                line.substr(0, kQuotedLength) + "]");
+}
+
 // Hands a message to a service bot, letting a watching test see the call.
 void talkto(TForm1& form, int bot, int32_t user, bool addressed, const std::string& text) {
     if (form.bottalkobserver) form.bottalkobserver(bot, user, addressed, text);
@@ -109,11 +118,26 @@ void talkto(TForm1& form, int bot, int32_t user, bool addressed, const std::stri
 
 } // namespace
 
-void TForm1::PARSECOMMAND(const std::string& line) {
+void TForm1::PARSECOMMAND(const std::string& received) {
     try {
+        // Message tags carry nothing the services use and are never sent:
+        // the tag word and the blanks after it go before anything looks at
+        // the line, so the length rule and the source see the bare line.
+        std::string untagged;
+        if (!received.empty() && received[0] == '@') {
+            const size_t blank = received.find(' ');
+            const size_t tagpart = blank == std::string::npos ? received.size() : blank + 1;
+            if (tagpart > kMaxTagPart) {
+                complaintoolong(*this, received);
+                return;
+            }
+            const size_t rest = received.find_first_not_of(' ', tagpart);
+            if (rest == std::string::npos) return; // nothing but tags
+            untagged = received.substr(rest);
+        }
+        const std::string& line = untagged.empty() ? received : untagged;
         if (line.size() > kMaxLineLength) {
-            MESEND("WA :received too long message, length " + std::to_string(line.size()) + " [" +
-                   line.substr(0, kQuotedLength) + "]");
+            complaintoolong(*this, line);
             return;
         }
         tlinewords w;

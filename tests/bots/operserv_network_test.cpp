@@ -158,6 +158,19 @@ TEST_F(OperServNetwork, GlineRemovalSendsTheMaskAsTypedAndFreesMatchingEntries) 
     EXPECT_EQ(ask("AKAAO", "GLINE -x@y"), Lines{"AB GL * -x@y"});
 }
 
+// On a hub that wants stamps the removal names the G-line as it was sent,
+// so it has to go out before the entry is freed.
+TEST_F(OperServNetwork, GlineRemovalOnAStampedHubDescribesTheHeldGline) {
+    h.form.cfg.hubtype = tessel::thubtype::irculastmod;
+    h.form.ADDGLINE("*@H.example", 1796880000, "spam", "sop");
+    logged();
+    EXPECT_EQ(ask("AKAAO", "GLINE -h.EXAMPLE"),
+              (Lines{"AB GL * -h.EXAMPLE 10000 1796870000 :Banned *@H.example Until Thu Dec 10 "
+                     "05:20:00 2026 GMT [1796880000]: spam",
+                     oc("oper", "GLINE -*@H.example (spam)")}));
+    EXPECT_FALSE(h.form.oper.glines[0].used);
+}
+
 TEST_F(OperServNetwork, KillchannelClosesTheChannel) {
     h.feed("AKAAO C #c 1796000000");
     h.feed("AKAAP J #c 1796000000");

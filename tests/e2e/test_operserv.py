@@ -6,6 +6,7 @@ saves the databases; then re-initialises the services with a changed
 configuration (they relink in the same process) and stops them (exit status
 0, databases written)."""
 
+import re
 import time
 
 import pytest
@@ -15,10 +16,12 @@ import ircclient
 import seed
 import services as servicesmod
 from netview import links_of, notice_with, wait_linked
+from wiretap import Wiretap
 
 BOSS = "boss"  # the Services operator (SOP=boss)
 # A second loopback address: the G-lined user gets a host nobody else has.
 OTHER_HOST = "127.0.0.2"
+STAMPED_HOST = "127.0.0.3"
 
 
 def from_service(name):
@@ -62,19 +65,14 @@ def start(start_services, **settings):
                           databases={"nickserv.db": seed.nickserv_db(seed.nick(BOSS))})
 
 
-def test_services_operator_glines_jupes_kills_and_sends_news(hub, oper_client, irc_client,
-                                                             start_services):
-    watcher = oper_client("watcher")
-    sv = start(start_services)
-    wait_linked(watcher, sv, burst=True)
-    boss = services_operator(irc_client)
-
-    # G-line by nick: the mask is the user's host.
-    victim = irc_client("victim", source=OTHER_HOST)
+def gline_and_lift(hub, boss, irc_client, host):
+    """G-lines a user by nick (the mask is the user's host): the hub drops
+    the user and turns the reconnect away; lifted, the user gets back in."""
+    victim = irc_client("victim", source=host)
     ask(boss, "GLINE +victim 1h go away")
     gone = closing(victim, "the hub dropping the G-lined user")
     assert "G-lined" in gone.text, victim.transcript()
-    again = ircclient.IrcClient(hub.client_port, "victim", source=OTHER_HOST)
+    again = ircclient.IrcClient(hub.client_port, "victim", source=host)
     try:
         with pytest.raises(AssertionError) as refused:
             again.connect(timeout=15)
@@ -83,13 +81,13 @@ def test_services_operator_glines_jupes_kills_and_sends_news(hub, oper_client, i
         again.close()
     ask(boss, "GLIST", answer="G-lines - mask expiration sender reason")
     listed = boss.expect(from_service("OperServ"), what="the first G-line in GLIST")
-    assert listed.text.startswith(f"*@{OTHER_HOST} <") and listed.text.endswith(
+    assert listed.text.startswith(f"*@{host} <") and listed.text.endswith(
         f" {BOSS}> go away"), boss.transcript()
 
-    ask(boss, f"GLINE -*@{OTHER_HOST}")
+    ask(boss, f"GLINE -*@{host}")
     deadline = time.monotonic() + 10
     while True:
-        back = ircclient.IrcClient(hub.client_port, "victim", source=OTHER_HOST)
+        back = ircclient.IrcClient(hub.client_port, "victim", source=host)
         try:
             back.connect(timeout=15)
             back.close()
@@ -98,6 +96,16 @@ def test_services_operator_glines_jupes_kills_and_sends_news(hub, oper_client, i
             back.close()
             assert time.monotonic() < deadline, "the G-line was not lifted"
             time.sleep(0.5)
+
+
+def test_services_operator_glines_jupes_kills_and_sends_news(hub, oper_client, irc_client,
+                                                             start_services):
+    watcher = oper_client("watcher")
+    sv = start(start_services)
+    wait_linked(watcher, sv, burst=True)
+    boss = services_operator(irc_client)
+
+    gline_and_lift(hub, boss, irc_client, OTHER_HOST)
 
     # A jupe is a server the hub lists behind the services, until removed.
     ask(boss, "JUPE ADD juped.test C kept off the network", answer="Jupe added")
@@ -138,6 +146,29 @@ def test_services_operator_glines_jupes_kills_and_sends_news(hub, oper_client, i
     assert "lastmask=boss!~boss@127.0.0.1" in sv.read("nickserv.db"), sv.read("nickserv.db")
     assert sv.read("operserv.db").startswith("BootTime=")
     assert sv.running()
+
+
+def test_stamped_glines_ban_and_lift_on_a_real_hub(oper_client, hub, irc_client,
+                                                   start_services):
+    """The G-line forms of HUBTYPE=ircu-lastmod (with the last-modified
+    stamp), which the newer hub releases require and Debian's takes too,
+    seen on the link through a relay."""
+    watcher = oper_client("watcher")
+    tap = Wiretap(hub.server_port)
+    try:
+        sv = start(start_services, HUBTYPE="ircu-lastmod", CONNECTPORT=str(tap.port))
+        wait_linked(watcher, sv, burst=True)
+        boss = services_operator(irc_client)
+        # A host of its own: the hub keeps a lifted stamped G-line as a record.
+        gline_and_lift(hub, boss, irc_client, STAMPED_HOST)
+        mask = re.escape(f"*@{STAMPED_HOST}")
+        for form in (rf"AB GL \* \+{mask} 3600 \d+ :Banned {mask} Until .* GMT \[\d+\]: go away",
+                     rf"AB GL \* -{mask} \d+ \d+ :Banned {mask} Until .* GMT \[\d+\]: go away"):
+            tap.wait_for(lambda sender, line: sender == "services" and re.fullmatch(form, line),
+                         5, form)
+        assert sv.running()
+    finally:
+        tap.close()
 
 
 def test_init_relinks_with_a_new_configuration_and_die_stops_cleanly(

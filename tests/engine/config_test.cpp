@@ -48,6 +48,15 @@ std::string passlimits(const tconfig& c) {
     return out;
 }
 
+std::string hubtype(const tconfig& c) {
+    switch (c.hubtype) {
+    case tessel::thubtype::ircu: return "ircu";
+    case tessel::thubtype::irculastmod: return "ircu-lastmod";
+    case tessel::thubtype::nefarious: return "nefarious";
+    }
+    return "?";
+}
+
 struct ConfCase {
     const char* name;
     std::string file;                               // content of tesselsv.ini
@@ -151,6 +160,15 @@ const ConfCase kCases[] = {
      "PASSHASHOPS=3\nPASSHASHMEM=8192\nPASSHASHRATE=0\nPASSFAILHOST=3\nPASSFAILCLIENT=0\n"
      "PASSFAILWINDOW=60\nPASSLOCKTIME=120\nPASSFAILANNOUNCE=5\nPASSHASHOPS=x\n",
      [](auto& c) { return passlimits(c); }, "3 8192 0 3 0 60 120 5"},
+    {"HubTypeDefaultsToIrcu", "", [](auto& c) { return hubtype(c); }, "ircu"},
+    {"HubTypeInAnyCase", "hubtype=IRCU-LastMod\n", [](auto& c) { return hubtype(c); },
+     "ircu-lastmod"},
+    {"HubTypeNefarious", "HUBTYPE=nefarious\n", [](auto& c) { return hubtype(c); }, "nefarious"},
+    {"HubTypeUnknownIsIrcu", "HUBTYPE=nefarious\nHUBTYPE=unreal\n",
+     [](auto& c) { return hubtype(c); }, "ircu"},
+    {"HubTypeEmptyIsIrcu", "HUBTYPE=\n", [](auto& c) { return hubtype(c); }, "ircu"},
+    {"HubTypeWithTrailingBlankIsUnknown", "HUBTYPE=nefarious \n",
+     [](auto& c) { return hubtype(c); }, "ircu"},
 };
 
 class LoadConf : public testing::TestWithParam<ConfCase> {};
@@ -223,7 +241,8 @@ TEST(LoadConfFiles, RereadResetsAllButTheScanner) {
     TempDir dir;
     WorkingDir cwd(dir.path());
     dir.write("tesselsv.ini", "NICKNICK=Guardian\nSCANNER=1\nSCANGDURATION=60\nSOP=alice\n"
-                              "SCANREASONsocks=Proxy\nSERVERID=1\nUSEKILL=1\nMSGCOMMAND=P\n");
+                              "SCANREASONsocks=Proxy\nSERVERID=1\nUSEKILL=1\nMSGCOMMAND=P\n"
+                              "HUBTYPE=nefarious\n");
     TForm1 form;
     form.LOADCONF();
     form.net.serverbynumber[10] = 1; // a remote server seen on the link
@@ -232,6 +251,7 @@ TEST(LoadConfFiles, RereadResetsAllButTheScanner) {
     EXPECT_EQ(form.cfg.nicknick, "NickServ");
     EXPECT_FALSE(form.cfg.usekill);
     EXPECT_EQ(form.cfg.msgcommand, "O");
+    EXPECT_EQ(hubtype(form.cfg), "ircu");
     EXPECT_TRUE(form.cfg.scanner);
     EXPECT_EQ(form.cfg.scangduration, 60);
     EXPECT_EQ(form.cfg.soplist[0], "");
@@ -263,6 +283,29 @@ TEST(LoadConfFiles, LogFileOpenedForAppending) {
     form.LOGWRITE(1, "dropped");
     EXPECT_EQ(dir.read("old.log"), appended);
     EXPECT_FALSE(dir.exists("missing"));
+}
+
+// An unknown hub family is not silently treated as ircu: the fallback is
+// written to standard output and to the log, at every read of the file.
+TEST(LoadConfFiles, UnknownHubTypeIsReported) {
+    TempDir dir;
+    WorkingDir cwd(dir.path());
+    dir.write("tesselsv.ini", "LOGFILE=x.log\nLOGMASK=4096\nHUBTYPE=ircu-2.10.12.19\n");
+    TForm1 form;
+    form.clock.now = 1796870000;
+    form.log.lastlogday = form.clock.now / 86400; // no date line
+    const std::string warning = "Warning: unknown HUBTYPE \"ircu-2.10.12.19\", using ircu "
+                                "(known: ircu, ircu-lastmod, nefarious)";
+    testing::internal::CaptureStdout();
+    form.LOADCONF();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), warning + "\n");
+    EXPECT_EQ(dir.read("x.log"), "[2:33] " + warning + "\n");
+
+    dir.write("tesselsv.ini", "LOGFILE=x.log\nLOGMASK=4096\nHUBTYPE=ircu-lastmod\n");
+    testing::internal::CaptureStdout();
+    form.LOADCONF();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(dir.read("x.log"), "[2:33] " + warning + "\n");
 }
 
 } // namespace

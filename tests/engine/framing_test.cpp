@@ -86,6 +86,18 @@ TEST_F(Framing, OverlongLineIsDroppedWhole) {
     EXPECT_EQ(h.form.link.recvbuffer, "");
 }
 
+// The RAW log shows a line as the hub sent it, tags included; a tagged line
+// far beyond 510 bytes, tags at their limit, still fits the pending-line cap.
+TEST_F(Framing, TaggedLinesAreLoggedWholeAndAnswered) {
+    const std::string tags = "@" + std::string(8189, 't');
+    const std::string rest = "AK G :" + std::string(504, 'x');
+    h.receive("@time=1 AK G :1\r\n" + tags + " " + rest.substr(0, 300));
+    h.receive(rest.substr(300) + "\r\n");
+    EXPECT_EQ(rawlines(), "@time=1 AK G :1|" + tags + " " + rest + "|");
+    EXPECT_EQ(h.take(), (std::vector<std::string>{"AB Z services.test :1",
+                                                  "AB Z services.test :" + rest.substr(6)}));
+}
+
 // Replies to every line of one received batch leave in one batch.
 TEST_F(Framing, RepliesOfABatchAreFlushedTogether) {
     std::vector<std::string> batches;

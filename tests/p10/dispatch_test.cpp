@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/casename.h"
 #include "support/harness.h"
 #include "support/lines.h"
 #include "support/netpicture.h"
@@ -31,6 +32,50 @@ TEST(Dispatch, LineOf510BytesIsProcessedAnd511IsRefused) {
     EXPECT_EQ(h.take(), Lines{"AB WA :received too long message, length 511 [" +
                               toolong.substr(0, 50) + "]"});
 }
+
+struct TagCase {
+    const char* name;
+    std::string line;
+    Lines sent;
+};
+
+void PrintTo(const TagCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kPong = "AB Z services.test :AB";
+
+// Message tags ("@" and the tags, up to the first blank) are dropped before
+// the length rule and the source look at a line, and never answered.
+const TagCase kTagCases[] = {
+    {"TagWithValue", "@time=2026-12-10T11:22:26.000Z AK G :AB", {kPong}},
+    {"TagsWithoutValuesAndSeveral", "@draft/typing;account=bob;+vendor.example/x=a\\sb AK G :AB",
+     {kPong}},
+    {"EmptyTagPart", "@ AK G :AB", {kPong}},
+    {"BlanksAfterTheTags", "@time=1   AK G :AB", {kPong}},
+    {"OnlyTags", "@time=2026-12-10T11:22:26.000Z", {}},
+    {"OnlyTagsAndBlanks", "@time=1   ", {}},
+    {"LengthRuleCountsTheRestOnly", "@time=1 " + pingline(510),
+     {"AB Z services.test :" + pingline(510).substr(6)}},
+    {"OverlongRestIsRefused", "@time=1 " + pingline(511),
+     {"AB WA :received too long message, length 511 [" + pingline(511).substr(0, 50) + "]"}},
+    {"TagPartAtTheLimit", "@" + std::string(8189, 't') + " AK G :AB", {kPong}},
+    {"TagPartOverTheLimit", "@" + std::string(8190, 't') + " AK G :AB",
+     {"AB WA :received too long message, length 8200 [@" + std::string(49, 't') + "]"}},
+    {"OverlongOnlyTags", "@" + std::string(9000, 't'),
+     {"AB WA :received too long message, length 9001 [@" + std::string(49, 't') + "]"}},
+    {"AtSignLaterInTheLineIsNoTag", "AK G :@AB", {"AB Z services.test :@AB"}},
+};
+
+class Tags : public testing::TestWithParam<TagCase> {};
+
+TEST_P(Tags, AreDroppedBeforeTheLineIsRead) {
+    Harness h;
+    h.feed(GetParam().line);
+    EXPECT_EQ(h.take(), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Tags, testing::ValuesIn(kTagCases), tesseltest::casename);
 
 TEST(Dispatch, PingIsAnsweredWithItsLastWord) {
     Harness h;
@@ -119,6 +164,14 @@ TEST_F(BotRouting, PrivateMessagesReachTheAddressedService) {
                 << c.line;
         }
     }
+}
+
+// A tagged line is read from its source on: the tags are not taken for it.
+TEST_F(BotRouting, TaggedMessagesComeFromTheirSender) {
+    h.feed("@time=2026-12-10T11:22:26.000Z AKAAA P NickServ@services.test :help me");
+    h.feed("@time=2026-12-10T11:22:26.000Z AK O ABAAB :SCANNER 1.2.3.4 open proxy");
+    EXPECT_EQ(calls, (std::vector<TalkCall>{{0, alice, true, "help me"},
+                                            {100, 0, false, "SCANNER 1.2.3.4 open proxy"}}));
 }
 
 TEST_F(BotRouting, ServerNoticesFeedTheScannerAndUserNoticesAreIgnored) {
